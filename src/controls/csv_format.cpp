@@ -2,6 +2,7 @@
 #include "controls/csv_format.h"
 
 #include "controls/cell_value.h"
+#include "controls/windows1252.h"
 #include "controls/workbook.h"
 
 #include <QFile>
@@ -195,23 +196,6 @@ TextEncoding sniffEncoding(const QByteArray &head, qsizetype &bom)
     if (pairs >= 2 && evenZeros * 10 >= pairs * 7 && oddZeros * 10 < pairs)
         return TextEncoding::Utf16BE;
     return TextEncoding::Utf8;
-}
-
-QString fromWindows1252(QByteArrayView bytes)
-{
-    // 0x80 to 0x9F hold the euro sign, curly quotes, dashes...; the five unassigned bytes keep their
-    // control characters, as Windows reads them. The rest is Latin-1.
-    static constexpr char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                          0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        *out++ = QChar(c >= 0x80 && c < 0xA0 ? high[c - 0x80] : char16_t(c));
-    }
-    return text;
 }
 
 } // namespace
